@@ -1,0 +1,156 @@
+// The PostgreSQL engine of the layer: its dialect, and what a program folder pointing at a server meets at
+// start-up. The tests that need the server run against the test script's private cluster.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/db_engine.h"
+#include "db/db_error.h"
+#include "db/pg/pg_dialect.h"
+#include "pg_test_server.h"
+#include "sqlite_fixture.h"
+
+namespace quorvia::db {
+namespace {
+
+TEST(PostgresDialect, ValuesIgnoreCaseAliasesKeepTheirLettersAndTheRestPassesThrough) {
+  EXPECT_EQ(
+      pg::ToPostgres("SELECT change1 as CHANGE, sum(AREAHA) as AREA from DATA_AT where  N0CD = \"AT\""
+                     " AND DLT = \"Say \"\"hi\"\" it's\" group by change1"),
+      "SELECT change1 as \"CHANGE\", sum(AREAHA) as \"AREA\" from DATA_AT where  N0CD = 'AT' COLLATE "
+      "public.quorvia_nocase AND DLT = 'Say \"hi\" it''s' COLLATE public.quorvia_nocase group by change1");
+  // Only names after AS at the outer level; a type in CAST, literals, comments and [names] are no aliases.
+  EXPECT_EQ(pg::ToPostgres("SELECT CAST(x AS integer) AS n, 'as \"x\"' FROM [Data_AT] -- as \"y\"\n"),
+            "SELECT CAST(x AS integer) AS \"n\", 'as \"x\"' FROM \"data_at\" -- as \"y\"\n");
+  EXPECT_THROW(pg::ToPostgres("SELECT 1 WHERE a = \"open"), DbError);
+}
+
+// A program folder with a connection file, beside a small shared database on the test server.
+class ServerStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUORVIA_REQUIRE_TEST_SERVER();
+    server = std::make_unique<testing::ServerDatabase>();
+    server->Execute(
+        std::string(pg::kCreateNoCaseCollation) +
+        "; CREATE TABLE units_at (status text COLLATE public.quorvia_nocase, n1 text);"
+        "  INSERT INTO units_at VALUES ('FINAL', 'AT1');"
+        "  CREATE TABLE data_at (areaha double precision, n0cd text COLLATE public.quorvia_nocase);"
+        "  INSERT INTO data_at VALUES (1.5, 'AT'), (2.25, 'at'), (4, 'BE');");
+  }
+
+  void WriteConnectionFile(const std::string& text) { std::ofstream(folder.File("MOSA_DB.pgconn")) << text; }
+  std::unique_ptr<Database> Open() { return DBEngine::Instance().OpenDatabase(folder.File("MOSA_DB.mdb")); }
+
+  DbError OpenError() {
+    try {
+      Open();
+    } catch (const DbError& error) {
+      return error;
+    }
+    return DbError(0, "opened");
+  }
+
+  // Nothing of any role's own: no schema besides the built-in ones, no view.
+  std::string WrittenObjects() {
+    return server->Query(
+               "SELECT string_agg(nspname, ',') FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
+               "AND nspname NOT IN ('public', 'information_schema')") +
+           server->Query(
+               "SELECT string_agg(viewname, ',') FROM pg_views WHERE schemaname NOT IN "
+               "('pg_catalog', 'information_schema')");
+  }
+
+  testing::TempFolder folder;
+  std::unique_ptr<testing::ServerDatabase> server;
+};
+
+TEST_F(ServerStartTest, AnAnalystReadsTheSharedTablesAndFindsValuesWhateverTheirCase) {
+  const std::string role = server->AddRole("reader");
+  WriteConnectionFile(server->Conninfo(role) + "\n");
+  const auto database = Open();
+  EXPECT_NE(database->Path().find("database " + server->Name() + " on server"), std::string::npos);
+  EXPECT_EQ(database->ListTableDefs().Item("DATA_at").Field(1).Name, "n0cd");
+  const auto rows = database->OpenRecordset("SELECT sum(AREAHA) as Area FROM Data_At WHERE N0CD = \"at\"");
+  EXPECT_EQ(rows->FieldName(0), "Area");
+  EXPECT_DOUBLE_EQ(rows->Value("AREA").ToDouble(), 3.75);
+  EXPECT_THROW(database->OpenRecordset("DELETE FROM data_at RETURNING 1"), DbError);
+  EXPECT_EQ(server->Query("SELECT count(*) FROM data_at"), "3");
+}
+
+TEST_F(ServerStartTest, EachFailureAtStartUpNamesTheServerAndDatabaseAndWritesNothing) {
+  const std::string analyst = server->AddRole("analyst");
+  const std::string noRights = server->AddRole("stranger");
+  server->Execute("REVOKE SELECT ON ALL TABLES IN SCHEMA public FROM " + noRights);
+  const std::string liar = server->AddRole("liar");
+  server->Execute("ALTER ROLE " + liar + " PASSWORD 'not the one in the password file'");
+  const std::string noSchema = server->AddRole("homeless", false);
+  server->Execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + noSchema);
+  const std::string serverAndDatabase = "database " + server->Name() + " on server";
+  const std::string before = WrittenObjects();
+
+  struct Case {
+    std::string conninfo;
+    int number;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"host=/nonexistent/socket/folder dbname=" + server->Name() + " user=" + analyst, kServerUnreachable,
+       "Cannot connect to the " + serverAndDatabase + " local socket /nonexistent/socket/folder"},
+      {server->Conninfo(liar), kServerUnreachable, "password authentication failed"},
+      {server->Conninfo(analyst) + " passfile=" + folder.File("none"), kServerUnreachable,
+       "no password supplied"},
+      {server->Conninfo(noRights), kServerSetup,
+       "may not read the tables data_at, units_at in the " + serverAndDatabase},
+      {server->Conninfo(noSchema), kServerSetup, "has no schema of its own in the " + serverAndDatabase},
+  };
+  for (const auto& c : cases) {
+    WriteConnectionFile(c.conninfo);
+    const DbError error = OpenError();
+    EXPECT_EQ(error.Number(), c.number) << c.conninfo << ": " << error.Description();
+    EXPECT_NE(error.Description().find(c.says), std::string::npos) << error.Description();
+  }
+  EXPECT_EQ(WrittenObjects(), before);
+}
+
+TEST_F(ServerStartTest, AConnectionFileWithAPasswordIsRefusedBeforeConnecting) {
+  WriteConnectionFile("dbname=" + server->Name() + " user=x password=secret");
+  DbError error = OpenError();
+  EXPECT_EQ(error.Number(), kServerSetup);
+  EXPECT_NE(error.Description().find("MOSA_DB.pgconn holds a password"), std::string::npos)
+      << error.Description();
+  WriteConnectionFile("postgresql://x:secret@localhost/" + server->Name());
+  EXPECT_EQ(OpenError().Number(), kServerSetup);
+  // No file: the SQLite file beside it.
+  std::filesystem::remove(folder.File("MOSA_DB.pgconn"));
+  EXPECT_NE(OpenError().Number(), kServerSetup);
+}
+
+TEST_F(ServerStartTest, StoredQueriesLiveInTheRolesOwnSchemaAndKeepTheProgramsText) {
+  // A role allowed to create schemas gets its own with its first stored query.
+  const std::string role = server->AddRole("newcomer", false);
+  server->Execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role + "; GRANT CREATE ON DATABASE " +
+                  server->Name() + " TO " + role);
+  WriteConnectionFile(server->Conninfo(role));
+  const auto database = Open();
+  const std::string sql =
+      "SELECT n0cd as CHANGE, sum(AREAHA) as AREA from DATA_AT where  N0CD = \"At\" group by n0cd";
+  {
+    Transaction transaction(*database);
+    database->CreateQueryDef("FILTERED", sql);
+    // Not committed: gone again, schema and all.
+  }
+  EXPECT_EQ(database->GetQueryDefs().Count(), 0);
+  database->CreateQueryDef("FILTERED", sql);
+  ASSERT_EQ(database->GetQueryDefs().Count(), 1);
+  EXPECT_EQ(database->GetQueryDefs().Item(0).Name, "filtered");
+  EXPECT_EQ(database->GetQueryDefs().Item(0).SQL, sql);
+  EXPECT_EQ(server->Query("SELECT \"AREA\" FROM " + role + ".filtered"), "3.75");
+  EXPECT_THROW(database->CreateQueryDef("BROKEN", "SELECT nothere FROM data_at"), DbError);
+  database->GetQueryDefs().Delete("Filtered");
+  EXPECT_EQ(server->Query("SELECT count(*) FROM pg_views WHERE schemaname = '" + role + "'"), "0");
+}
+
+}  // namespace
+}  // namespace quorvia::db
